@@ -2,22 +2,24 @@
 // handler holds Qt's one slot for it, or the Qt is not the one the seam was
 // written for), the program says so in its log and the keys go where Qt
 // sends them. The slot is Qt's for the whole program, so the test runs in a
-// program of its own (a death test's child, which runs this test alone).
+// program of its own: this test program again, running this test alone.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
-#include <cstdio>
-#include <cstdlib>
 
 #include "windowkit/keyseam.h"
 #include "windowkit/typeahead.h"
@@ -25,6 +27,8 @@
 
 namespace keyseam_test {
 namespace {
+
+constexpr char kAlone[] = "PLOTWARD_KEYSEAM_TEST_ALONE";
 
 QWindow* LeaveEveryKey(QWindow*) { return nullptr; }
 
@@ -35,46 +39,50 @@ QWindow* LeaveEveryKey(QWindow*) { return nullptr; }
 // a window a modal one blocks, where the seam would put it into the modal
 // window's box.
 TEST(KeySeam, ATakenSlotIsLoggedAndLeavesTheKeysToQt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        int misses = 0;
-        auto check = [&misses](bool ok, const char* what) {
-          if (!ok) {
-            std::fprintf(stderr, "miss: %s\n", what);
-            ++misses;
-          }
-        };
-        check(windowkit::RouteWindowSystemKeys(LeaveEveryKey), "the first handler takes the slot");
-        windowkit::WatchCommandKeys();
+  if (!qEnvironmentVariableIsSet(kAlone)) {
+    QProcess alone;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kAlone, "1");
+    alone.setProcessEnvironment(env);
+    alone.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=KeySeam.ATakenSlotIsLoggedAndLeavesTheKeysToQt"});
+    ASSERT_TRUE(alone.waitForFinished(60000));
+    const QByteArray out = alone.readAllStandardOutput();
+    const QByteArray log = alone.readAllStandardError();
+    EXPECT_EQ(alone.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(alone.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(log.contains("plotward: keys typed before a window has the keyboard go where Qt sends them: "
+                             "another handler holds Qt's window-system event slot"))
+        << log.toStdString();
+    return;
+  }
 
-        QWidget under;
-        auto* underBox = new QLineEdit(&under);
-        auto* open = new QAction(&under);
-        open->setShortcut(QKeySequence(Qt::Key_F9));
-        under.addAction(open);
-        auto* modal = new QDialog(&under);
-        modal->setModal(true);
-        auto* box = new QLineEdit(modal);
-        (new QVBoxLayout(modal))->addWidget(box);
-        QObject::connect(open, &QAction::triggered, modal, &QDialog::show);
-        under.show();
-        under.activateWindow();
-        check(QTest::qWaitFor([&] { return QApplication::activeWindow() == &under; }), "the window has the keyboard");
-        underBox->setFocus();
+  ASSERT_TRUE(windowkit::RouteWindowSystemKeys(LeaveEveryKey));
+  windowkit::WatchCommandKeys();
 
-        window_test::TypeAheadKeyboard keys;
-        keys.SlowWindowManager().Press(Qt::Key_F9).Type("Hartwell").Send(&under, 0);
-        check(modal->isVisible(), "F9 opens the modal window");
-        check(box->text().isEmpty(), "the modal window's box stays empty");
-        check(underBox->text().isEmpty(), "the box under it stays empty");
-        check(windowkit::WindowOpenedByKey() == nullptr, "nothing looks on");
-        std::fflush(stderr);
-        std::_Exit(misses == 0 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0),
-      "plotward: keys typed before a window has the keyboard go where Qt sends them: "
-      "another handler holds Qt's window-system event slot");
+  QWidget under;
+  auto* underBox = new QLineEdit(&under);
+  auto* open = new QAction(&under);
+  open->setShortcut(QKeySequence(Qt::Key_F9));
+  under.addAction(open);
+  auto* modal = new QDialog(&under);
+  modal->setModal(true);
+  auto* box = new QLineEdit(modal);
+  (new QVBoxLayout(modal))->addWidget(box);
+  QObject::connect(open, &QAction::triggered, modal, &QDialog::show);
+  under.show();
+  under.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &under; }));
+  underBox->setFocus();
+
+  window_test::TypeAheadKeyboard keys;
+  keys.SlowWindowManager().Press(Qt::Key_F9).Type("Hartwell").Send(&under, 0);
+  EXPECT_TRUE(modal->isVisible());
+  EXPECT_EQ(box->text().toStdString(), "");
+  EXPECT_EQ(underBox->text().toStdString(), "");
+  // Nothing looks on.
+  EXPECT_EQ(windowkit::WindowOpenedByKey(), nullptr);
+  modal->hide();
 }
 
 }  // namespace
