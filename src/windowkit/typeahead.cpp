@@ -84,6 +84,7 @@ class CommandKeyWatch final : public QObject {
   using QObject::QObject;
 
   bool armed = false;
+  bool routed = false;         // the keys typed toward another window can be sent on (keyseam.h)
   bool activating = false;     // a key sent on is activating its window
   unsigned windowsShown = 0;   // windows that take the keyboard, shown so far
   std::vector<Opened> opened;  // at most one per window shown
@@ -199,7 +200,7 @@ class CommandKeyWatch final : public QObject {
       case QEvent::Show:
         if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
           ++windowsShown;
-          if (armed) Open(static_cast<QWidget*>(watched));
+          if (armed && routed) Open(static_cast<QWidget*>(watched));
         }
         return false;
       case QEvent::Hide:
@@ -299,11 +300,13 @@ class GoneWindowKeys final : public QAbstractNativeEventFilter {
 void WatchCommandKeys() {
   QPointer<CommandKeyWatch>& watch = Watch();
   if (!watch && qApp) {
-    // Without the window-system seam (another Qt; its slot taken) the keys
-    // go where Qt sends them, and nothing here looks on (the log says why).
-    if (!RouteWindowSystemKeys(RedirectKey)) return;
     watch = new CommandKeyWatch(qApp);
     qApp->installEventFilter(watch);
+    // Without the window-system seam (another Qt; its slot taken) the keys
+    // typed toward another window go where Qt sends them, and no window a
+    // key opens takes them (the log says why).
+    watch->routed = RouteWindowSystemKeys(RedirectKey);
+    if (!watch->routed) return;
     // It lives as long as the program: Qt holds it to the end, past the
     // point where its destructor could still reach Qt to let go.
     static auto* goneWindowKeys = new GoneWindowKeys;

@@ -32,8 +32,7 @@ constexpr char kAlone[] = "PLOTWARD_KEYSEAM_TEST_ALONE";
 
 QWindow* LeaveEveryKey(QWindow*) { return nullptr; }
 
-// Another handler in the slot first: the key watch installs nothing and
-// says why, and F9's modal window with a name typed at once toward the
+// Another handler in the slot first: the key watch says why, and F9's modal window with a name typed at once toward the
 // window under it (the window manager slow to give the new window the
 // keyboard) is Qt's own case: the name goes nowhere, as Qt drops keys for
 // a window a modal one blocks, where the seam would put it into the modal
@@ -80,7 +79,7 @@ TEST(KeySeam, ATakenSlotIsLoggedAndLeavesTheKeysToQt) {
   EXPECT_TRUE(modal->isVisible());
   EXPECT_EQ(box->text().toStdString(), "");
   EXPECT_EQ(underBox->text().toStdString(), "");
-  // Nothing looks on.
+  // No window a key opened takes the keys typed toward another.
   EXPECT_EQ(windowkit::WindowOpenedByKey(), nullptr);
   modal->hide();
 }
