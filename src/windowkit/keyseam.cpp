@@ -6,10 +6,10 @@
 #include <string>
 
 // Qt's private window-system interface carries no promise from one version
-// to the next (Qt 6.7 renames handleWindowActivated; the key event's fields
-// and the handler's slot may change in any): this is built for the Qt it
-// was written for and no other, and runs only on the very Qt it was built
-// with.
+// to the next (a later Qt 6 renames handleWindowActivated; the key event's
+// fields and the handler's slot may change in any): this is built for the
+// Qt it was written for and no other, and runs only on the very Qt it was
+// built with.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 #define WINDOWKIT_KEY_SEAM 1
 #include <QEvent>
