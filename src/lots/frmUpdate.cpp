@@ -528,7 +528,7 @@ void frmUpdate::cmdOK_Click() {
   if (e.SourceRow != 0) {
     const std::string keys = lots::CompareKeyFields();
     if (keys == "DIFF" || keys == "DIFFLG") {
-      if (platform::MsgBox(
+      if (platform::AskAboutLikelyMistake(
               platform::CrLines({"--- CHANGED LOT ID, GRAVE ID OR TYPE ON UPDATE ---", "",
                                  "You are doing an UPDATE and have changed the ",
                                  "lot id, grave id or type.  You might have meant to do an ADD.",
@@ -562,7 +562,7 @@ void frmUpdate::cmdOK_Click() {
 void frmUpdate::cmdAdd_Click() {
   if (CheckFields("ADD") != "OK") return;
   if (lots::CompareKeyFields() == "SAME") {
-    if (platform::MsgBox(
+    if (platform::AskAboutLikelyMistake(
             platform::CrLines(
                 {" --- ADD WITHOUT CHANGING LOT ID, GRAVE ID OR TYPE ---", "",
                  "You are doing an ADD and have not changed the",

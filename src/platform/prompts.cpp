@@ -189,6 +189,11 @@ MsgResult AskBeforeChangingMany(const std::string& text, MsgButtons buttons, con
   return AskBeforeDestroying(text, buttons, caption, helpContext, icon);
 }
 
+MsgResult AskAboutLikelyMistake(const std::string& text, MsgButtons buttons, const std::string& caption,
+                                int helpContext, MsgIcon icon) {
+  return AskBeforeDestroying(text, buttons, caption, helpContext, icon);
+}
+
 std::string InputBox(const std::string& prompt, const std::string& caption, const std::string& defaultText) {
   return Prompts().Input(prompt, caption.empty() ? DefaultCaption() : caption, defaultText).value_or("");
 }

@@ -125,13 +125,19 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
                  MsgIcon icon = MsgIcon::None);
 // A question whose Yes (or OK) destroys what cannot be had back (a file
 // written over or deleted, an original replaced, changes thrown away): the
-// way out, No (or Cancel), is the default button, so Enter, or a key typed
-// on after the question came up, keeps it.
+// way out, No (or Cancel), is the default button, so Enter, or Space on the
+// button that has the focus, keeps it. (Keys typed before a question came
+// up never reach it: windowkit/typeahead.h.)
 MsgResult AskBeforeDestroying(const std::string& text, MsgButtons buttons = MsgButtons::YesNo,
                               const std::string& caption = "", int helpContext = 0, MsgIcon icon = MsgIcon::None);
 // A question whose OK (or Yes) changes many records at once (every lot of a
 // type): Cancel (or No) is the default button, as above.
 MsgResult AskBeforeChangingMany(const std::string& text, MsgButtons buttons = MsgButtons::OKCancel,
+                                const std::string& caption = "", int helpContext = 0,
+                                MsgIcon icon = MsgIcon::None);
+// A question that warns of a likely mistake ("You might have meant to do
+// an UPDATE"): Cancel (or No) is the default button, as above.
+MsgResult AskAboutLikelyMistake(const std::string& text, MsgButtons buttons = MsgButtons::OKCancel,
                                 const std::string& caption = "", int helpContext = 0,
                                 MsgIcon icon = MsgIcon::None);
 std::string InputBox(const std::string& prompt, const std::string& caption = "",

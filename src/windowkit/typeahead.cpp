@@ -4,11 +4,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -52,12 +59,63 @@ bool Takes(const QWidget* w) {
   }
 }
 
+// The widget that has the focus in `window` once it has the keyboard: its
+// focus widget, or, where it has none yet, the first widget of its Tab
+// order that takes the focus, as Qt gives it on the window's activation.
+QWidget* FocusOnceActive(QWidget* window) {
+  if (QWidget* f = window->focusWidget()) return f;
+  // (Bounded: a window of more widgets than this is no question box.)
+  QWidget* w = window->nextInFocusChain();
+  for (int n = 0; w && w != window && n < 4096; ++n, w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window)) return w;
+  return nullptr;
+}
+
+// Whether a key typed at `w` goes into text: a line box, a text box, a
+// spin box, a combo box that takes typing, none of them read-only. A
+// button, a list, a grid, a check box or a menu bar is no such box: a key
+// typed at one of them answers, chooses or runs something.
+bool TakesText(const QWidget* w) {
+  if (!w || !w->isEnabled()) return false;
+  if (auto* box = qobject_cast<const QLineEdit*>(w)) return !box->isReadOnly();
+  if (auto* box = qobject_cast<const QPlainTextEdit*>(w)) return !box->isReadOnly();
+  if (auto* box = qobject_cast<const QTextEdit*>(w)) return !box->isReadOnly();
+  if (auto* box = qobject_cast<const QAbstractSpinBox*>(w)) return !box->isReadOnly();
+  if (auto* box = qobject_cast<const QComboBox*>(w)) return box->isEditable();
+  return false;
+}
+
+// Whether the window system window `handle` shows a box that takes text
+// where its keys go: only such a window takes the keys typed toward
+// another. A question, message or notice box, whose focus is a button,
+// takes none of them: they are dropped, as Qt drops the keys typed at a
+// window a modal one blocks, and it waits for the keys typed at it.
+bool TakesTypedKeys(const QWindow* handle);
+
 // The top-level widget of a window-system window.
 QWidget* WidgetOf(const QWindow* handle) {
   if (!handle) return nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->windowHandle() == handle) return w;
   return nullptr;
+}
+
+bool TakesTypedKeys(const QWindow* handle) {
+  QWidget* w = WidgetOf(handle);
+  return w && TakesText(FocusOnceActive(w));
+}
+
+// A letter (or any key that types) without Alt, Ctrl or Meta at a menu bar
+// that shows no item chosen: the menu bar holds the focus only because Qt
+// left it there when a menu closed (with no box to give it back to), not
+// because the user pressed Alt alone to enter it. A letter there would
+// open a menu, and the next one run its item.
+bool StrayLetterAtMenuBar(QObject* watched, const QEvent* e) {
+  auto* bar = qobject_cast<QMenuBar*>(watched);
+  if (!bar || bar->activeAction()) return false;
+  const auto* key = static_cast<const QKeyEvent*>(e);
+  if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return false;
+  return !key->text().isEmpty() && key->text().at(0).isPrint();
 }
 
 // The window a shortcut's owner lives in: an action's widget, a menu's
@@ -144,7 +202,17 @@ class CommandKeyWatch final : public QObject {
   // the keyboard until the item chosen opened a window (that window takes
   // it), or at a window a key closed (the window that has the keyboard
   // now, or else the one it came from, takes it).
+  // Only a window whose keys go into a box that takes text takes it (see
+  // TakesTypedKeys); otherwise the key goes where the window system sent
+  // it: dropped by Qt at a window a modal one blocks, and by this watch at
+  // a window hidden (see eventFilter) or gone.
   QWindow* Redirect(QWindow* to) {
+    QWindow* instead = RedirectAny(to);
+    return instead && TakesTypedKeys(instead) ? instead : nullptr;
+  }
+
+  // The window that would take the key, whatever its focus.
+  QWindow* RedirectAny(QWindow* to) {
     if (to && to->isVisible()) {
       Opened* o = opened.empty() ? nullptr : Over(WidgetOf(to));
       QWindow* handle = o ? o->window->windowHandle() : nullptr;
@@ -192,10 +260,23 @@ class CommandKeyWatch final : public QObject {
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
+        if (e->type() == QEvent::KeyPress && StrayLetterAtMenuBar(watched, e)) {
+          // Qt left the menu bar the focus: it gives it up (the window's
+          // keys go to the window itself, as at the start) and takes no
+          // letter.
+          static_cast<QWidget*>(watched)->clearFocus();
+          return true;
+        }
+        if (!watched->isWindowType()) return false;
+        // A key the window system gives a window that is hidden (typed at
+        // it before it was hidden, or before a window shown over it had
+        // the keyboard): the user sees no window to take it.
+        if (e->spontaneous() && e->type() != QEvent::ShortcutOverride && !static_cast<QWindow*>(watched)->isVisible())
+          return true;
         // Any key may open a window: a menu's letter, Return on a menu
         // item or in a list, a window's own key handler, Space on a button
         // (which clicks as the key comes up).
-        if (watched->isWindowType()) Arm();
+        Arm();
         return false;
       case QEvent::Show:
         if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
@@ -218,10 +299,16 @@ class CommandKeyWatch final : public QObject {
           }
         return false;
       case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        if (!watched->isWindowType() || !e->spontaneous()) return false;
         // A click on a window under one that is not modal: the user has
         // turned to the window under, which keeps its keys from now on.
-        if (!opened.empty() && watched->isWindowType() && e->spontaneous())
+        if (e->type() == QEvent::MouseButtonPress && !opened.empty())
           if (Opened* o = Over(WidgetOf(static_cast<QWindow*>(watched))); o && !o->modal) o->reached = true;
+        // A click opens a window as a key does (a row clicked opens its
+        // record form): that window takes the keys typed at once as well.
+        Arm();
         return false;
       default:
         return false;

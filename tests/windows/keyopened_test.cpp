@@ -32,6 +32,7 @@
 #include "settings/frmltypechg.h"
 #include "settings/frmselltype.h"
 #include "settings/logic/lot_types_state.h"
+#include "windows/dialog_prompts_fixture.h"
 #include "windows/keyboard_fixture.h"
 #include "windows/sample_window_fixture.h"
 
@@ -46,30 +47,6 @@ using window_test::TypeAheadKeyboard;
 // gone); in bursts of three (the later ones typed while the window is shown
 // but has no keyboard yet).
 constexpr int kBursts[] = {0, 1, 3};
-
-// The input box and the folder asked through the program's real dialogs;
-// every other question goes to the test's script.
-class DialogInput : public platform::PromptHandler {
- public:
-  explicit DialogInput(platform::PromptHandler& rest) : rest_(rest) {}
-  MsgResult Message(const platform::MessageRequest& r) override { return rest_.Message(r); }
-  std::optional<std::string> Input(const std::string& prompt, const std::string& caption,
-                                   const std::string& defaultText) override {
-    return dialogs_->Input(prompt, caption, defaultText);
-  }
-  std::optional<std::string> OpenFile(const platform::FileRequest& r) override { return rest_.OpenFile(r); }
-  std::optional<std::string> SaveFile(const platform::FileRequest& r) override { return rest_.SaveFile(r); }
-  std::optional<std::string> Folder(const std::string& t, const std::string& s) override {
-    return dialogs_->Folder(t, s);
-  }
-  std::optional<platform::FontChoice> Font(const platform::FontChoice& c) override { return rest_.Font(c); }
-  std::optional<unsigned> Color(unsigned c) override { return rest_.Color(c); }
-  bool PrinterSetup() override { return rest_.PrinterSetup(); }
-
- private:
-  platform::PromptHandler& rest_;
-  std::unique_ptr<platform::PromptHandler> dialogs_ = platform::MakeDialogPrompts();
-};
 
 class KeyOpened : public window_test::OpenedSampleTest {
  protected:
@@ -149,7 +126,7 @@ TEST_F(KeyOpened, TheMainWindowsMenuRoadsKeepEveryKeyTyped) {
        "frmFTP", "ftp.samplehill.example", {}, window->mnuSpclPopup},
   };
   platform::ScriptedPrompts& script = *prompts;
-  auto previous = platform::SetPromptHandler(std::make_unique<DialogInput>(script));
+  auto previous = platform::SetPromptHandler(std::make_unique<window_test::DialogInput>(script));
   for (const Road& road : roads) {
     for (int burst : kBursts) {
       SCOPED_TRACE(std::string(road.name) + " in bursts of " + std::to_string(burst));

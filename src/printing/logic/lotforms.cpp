@@ -60,8 +60,8 @@ BlankFormCheck CheckBlankForm(const BlankFormBoxes& boxes) {
     return BlankFormCheck{};
   if (copies < 1) return Refuse("!!! COPIES CAN NOT BE LESS THAN 1 !!!", BlankBox::Copies);
   if (copies > 3 &&
-      MsgBox(platform::CrLines({"!!! MORE THAN 3 COPIES REQUESTED !!!", "", "Are you sure?"}), MsgButtons::YesNo) !=
-          MsgResult::Yes) {
+      platform::AskAboutLikelyMistake(platform::CrLines({"!!! MORE THAN 3 COPIES REQUESTED !!!", "", "Are you sure?"}),
+                                      MsgButtons::YesNo) != MsgResult::Yes) {
     BlankFormCheck check;
     check.focus = BlankBox::Copies;
     return check;
