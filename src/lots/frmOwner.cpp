@@ -1,6 +1,7 @@
 #include "lots/frmOwner.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -1236,15 +1237,20 @@ bool frmOwner::eventFilter(QObject* watched, QEvent* e) {
     }
     if (watched == msfLotOwner->viewport() || watched == msfGraves->viewport()) {
       const bool owner = watched == msfLotOwner->viewport();
-      // After the release is handled: the grid has taken the click's cell
-      // before the record form opens over it.
-      QTimer::singleShot(0, this, [this, owner, button] {
-        if (owner)
-          msfLotOwner_MouseUp(button);
-        else
-          msfGraves_MouseUp(button);
-      });
-      return false;
+      // The grid handles the release first (it has taken the click's cell
+      // before the record form opens over it), then the form opens, still
+      // within the click: the keys typed right behind it go into the form,
+      // as behind a key that opens it, not into the grid (whose search
+      // would move its row under the form about to open).
+      auto* viewport = static_cast<QWidget*>(watched);
+      viewport->removeEventFilter(this);
+      QCoreApplication::sendEvent(viewport, e);
+      viewport->installEventFilter(this);
+      if (owner)
+        msfLotOwner_MouseUp(button);
+      else
+        msfGraves_MouseUp(button);
+      return true;
     }
     for (auto [bar, which] :
          {std::pair{picR1R2Sep, lots::LotBar::R1R2}, std::pair{picR2R3Sep, lots::LotBar::R2R3},

@@ -72,20 +72,13 @@ class SelectAllFilter final : public QObject {
       });
     } else if (UserInput(e) && TypedAhead()) {
       // A key that reaches the box before its window has the keyboard (it
-      // was typed toward the window this one came over): the first one
-      // finds the box's text selected, as the window's activation would
-      // have selected it for a slow typist, and types over it; the next
-      // ones go on behind it. A box its window comes back to keeps its
-      // caret, as on the window's return.
-      if (!typedAhead_ && !away_ && !keyboardOnly_) SelectWhole(box_);
+      // was typed toward the window this one came over): the box takes it
+      // where its window left the caret or selection.
       typedAhead_ = true;
       pending_ = clickPending_ = false;
     } else if (pending_ && UserInput(e)) {
-      // The first key after the focus came: the selection the next turn of
-      // the event loop would make is made first (the window's own code may
-      // have filled the box since the focus came, or a click placed the
-      // caret), then what the key types is the user's.
-      SelectWhole(box_);
+      // The first key after the focus came: what it types is the user's.
+      if (clickPending_) SelectWhole(box_);
       pending_ = clickPending_ = false;
     }
     return false;

@@ -16,12 +16,8 @@ namespace windowkit {
 // focus has placed the caret, or after the window's own code has filled the
 // box) only when no key has reached the box since: a key typed is never
 // selected and typed over. A key that reaches the box before that later
-// selection (a click, then keys typed at once; the window's code filling
-// the box after giving it the focus) selects first, as the later selection
-// would have, and is then typed over the selection. So does the first key
-// typed toward the window before it had the keyboard (a word typed right
-// behind the key or click that opened it): a box that shows text takes such
-// a word in place of its text, as from a slow typist.
+// selection (a click, then keys typed at once) selects first, as the click
+// would have, and is then typed over the selection.
 void SelectAllOnFocus(QLineEdit* box);
 
 // A plain text box selects its whole text only when the keyboard gives it

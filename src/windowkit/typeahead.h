@@ -18,14 +18,34 @@
 // it came over do not fire while they wait for it.
 //
 // Any key counts, however it opens the window: a shortcut, a menu's letter
-// or Return on a menu item, a window's own key handler, Enter in a list.
+// or Return on a menu item, a window's own key handler, Enter in a list;
+// so does a click (a row clicked opens its record form).
+//
+// Only a box that takes text takes them (a line, text, spin or editable
+// combo box, where the window gives the keyboard): they go on into it. A
+// window whose keys would go to anything else (a button, a list, a grid)
+// takes none: every question, message and notice box, the program's and
+// Qt's, whose focus is a button. The keys are dropped there, as Qt drops
+// those typed at a window a modal one blocks, and the box waits for the
+// keys typed at it once shown: a key typed before a question was on the
+// screen never answers it, and a Return typed before a list was drawn
+// never chooses from it.
 //
 // A window that had the keyboard and closes gives it back to the window it
 // came from, where the window system leaves it with no window; the keys
 // typed behind the key that closed it, still on their way to it, go to the
-// window that has the keyboard then (or else the one it came from). So do
-// the keys still on their way to a menu after its item opened a window:
-// they go to that window.
+// window that has the keyboard then (or else the one it came from), into a
+// box that takes text there, and are dropped otherwise. So do the keys
+// still on their way to a menu after its item opened a window: they go to
+// that window. A key the window system gives a hidden window (the main
+// window the labels window hides) is dropped.
+//
+// No letter reaches a menu bar unless Alt (or Ctrl) is held or the user
+// has entered the menu bar (Alt alone, or Escape from one of its menus:
+// an item shows chosen). Qt leaves the menu bar the focus when a menu
+// opened by Alt and a letter closes in a window that had no box with the
+// focus; a letter typed there then gives the window its focus back and is
+// dropped, where it would open a menu and the next one run an item.
 #include <QPointer>
 
 class QWidget;

@@ -18,6 +18,7 @@
 // mnemonic and Space on a button answer them.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -165,6 +166,10 @@ class TypeAheadKeyboard : public QObject {
       } else {
         if (then_) then_();
         done_ = true;
+        // A loop `then` ended (a box answered) sees its end at once rather
+        // than at the next timer: the wake-up it had went to the loops run
+        // inside `then`.
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
       }
       return true;
     }

@@ -37,6 +37,7 @@
 #include "lots/frmUpdate.h"
 #include "mainwindow/frm1.h"
 #include "mapeditor/frmMapEdit.h"
+#include "mapeditor/logic/mapedit_logic.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "printing/frmlabels.h"
@@ -118,6 +119,16 @@ class KeyQuestion : public window_test::OpenedSampleTest {
       if (road.late && timing.when != When::AfterShown) continue;
       for (const TypedOn& typed : kTypedOn) {
         SCOPED_TRACE(std::string(road.name) + ", " + typed.name + " typed on " + timing.name);
+        // A box a key answered wrongly may leave another up that nobody
+        // answers: closed, and counted, so the test fails and goes on.
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [] {
+          if (QWidget* m = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << m->metaObject()->className() << " left up";
+            m->close();
+          }
+        });
+        guard.start(8000);
         bool asked = false;
         road.open([&](QWidget* at) {
           TypeAheadKeyboard keys;
@@ -222,10 +233,9 @@ TEST_F(KeyQuestion, EscapeOnAChangedWindowSavesAndDiscardsNothingTheClerkDidNotA
 TEST_F(KeyQuestion, EscapeInTheChangedMapEditorLeavesNothingTheClerkDidNotAnswer) {
   core::DatabaseFile().DataBaseName = "hill";
   std::unique_ptr<frmMapEdit> editor;
-  int openings = 0;
   auto open = [&](const std::function<void(QWidget*)>& type) {
-    // The text an earlier opening left unsaved is offered back; not taken.
-    if (openings++ > 0) prompts->ExpectMessage("Do you want to reload your changes?", platform::MsgResult::No);
+    // No text an earlier opening left unsaved to offer back.
+    (void)platform::files::DeleteFile(mapeditor::RecoveryFilePath(core::StartUpValues().WorkDir, "hill"));
     editor = std::make_unique<frmMapEdit>();
     editor->show();
     editor->Form_Activate();
