@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Keys typed at once after the key that opens a window, through a real X
 # server with a window manager on a busy processor: every word typed must be
-# whole in the box the new window gives the keyboard, every time. Not part of
+# whole in the box the new window gives the keyboard, every time, a box's
+# own text replaced by it; and keys typed before a question was on the
+# screen never answer it, nor does a plain letter run a command. Not part of
 # CI (it needs an X server, a window manager and xdotool, and takes minutes);
 # run it by hand after a change to how windows take the keyboard:
 #
@@ -22,9 +24,32 @@
 #                on the background picture, Down, Enter), a host name
 #   lotquick     the lot window's Alt+E Q, a last name
 #   lotcomments  the lot window's Alt+E C, a word to search the comments for
+#   lotclick     a double click on the lot window's empty owner row, a
+#                first name (a window a click opens takes it as one a key
+#                opens)
+# The question roads, each judged by what it left (the database saved
+# after the try, the windows up) and not by how long anything took:
+#   recordadd    the record form of the lot window's third owner row
+#                (double click), Alt+A and a name typed on at once or after
+#                a pause (0, 0.15, 0.3, 0.45 s in turn, where a clerk
+#                typing on may meet the question "ADD WITHOUT CHANGING
+#                ..." shown): the form stays, and once the question is
+#                cancelled the saved database holds the lot's records as
+#                before
+#   cemeteryesc  the cemetery information, a new sexton name, then Escape
+#                and a name typed on: "Do you want to save the changes
+#                you made?" is up, unanswered, over the window; once
+#                answered No, the saved database holds no such name
+#   restorelist  Alt+D R, the folder of a backup made first, Return Return:
+#                the list of backups is up and the database file untouched
+#   letters      plain letters typed at the main window after a window
+#                its menus opened by the keyboard has closed: no menu
+#                opens and no window comes
+#   labelsesc    Alt+D L and a word typed at once: no menu comes over the
+#                labels window, and its Escape closes it
 # (The lot window, once opened with F6, stands in for the main window; F5
 # brings the main window back for the roads that start there.)
-# The menu roads are typed at 0 and 15 ms a key (REALX_DELAYS overrides).
+# The menu and question roads are typed at 0 and 15 ms a key (REALX_DELAYS overrides).
 # Each run has an X server of its own, so runs on other cores
 # (REALX_CORES) may go side by side.
 #
@@ -42,7 +67,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 tries="${2:-30}"
 shift 2 2>/dev/null || shift $#
-all_roads=(ctrlf backup restore sort newdb cemetery lottypeadd ftp lotquick lotcomments)
+all_roads=(ctrlf backup restore sort newdb cemetery lottypeadd ftp lotquick lotcomments lotclick
+           recordadd cemeteryesc restorelist letters labelsesc)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 menu_delays="${REALX_DELAYS:-0 15}"
@@ -142,26 +168,63 @@ close_window() {
   done
   window_gone "$1" 30
 }
+# The program's windows shown, one "id name" a line; a menu or another
+# pop-up has no title of its own (its name is the program's, or none).
+shown_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^plotward$' 2>/dev/null); do
+    printf '%s %s\n' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)"
+  done
+}
+popup_up() { shown_windows | grep -qE '^[0-9]+ (plotward)?$'; }
 # Closes whatever a try left open besides the main and lot windows (a
-# question, a help window, a second picker), so the next try starts clean.
+# question, a help window, a second picker, a menu), so the next try starts
+# clean; a window that Escape does not close is closed as the window
+# manager closes it.
 close_others() {
-  local id name left
-  for _ in $(seq 10); do
+  local id name left n
+  for n in $(seq 12); do
+    if popup_up; then
+      xdotool key --clearmodifiers Escape
+      sleep 0.5
+      continue
+    fi
     left=""
     for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
       name="$(xdotool getwindowname "$id" 2>/dev/null)"
       case "$name" in
-        *'Select Table Form' | *' Lot Form' | '') ;;
+        *'Select Table Form' | *' Lot Form' | '' | plotward) ;;
         *) left="$id" ;;
       esac
     done
     [ -z "$left" ] && return 0
     timeout 5 xdotool windowactivate --sync "$left" 2>/dev/null
-    xdotool key --clearmodifiers Escape
+    if [ "$n" -lt 8 ]; then xdotool key --clearmodifiers Escape; else xdotool key --clearmodifiers alt+F4; fi
     sleep 1
   done
   return 1
 }
+
+# The database saved (Ctrl+S in the active window, main or lot): waits
+# (bounded) until the file has been written again and the saved notice
+# has gone.
+save_database() {
+  local before
+  before="$(stat -c %y "$work/hill.cmf" 2>/dev/null)"
+  xdotool key --clearmodifiers ctrl+s
+  for _ in $(seq 100); do
+    [ "$(stat -c %y "$work/hill.cmf" 2>/dev/null)" != "$before" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  close_window ' Data Base Saved$' >/dev/null
+}
+# The records of lot 101 in the saved database (the grave table's rows
+# read "first,last,lot,grave,type,...", the type one letter or none).
+lot_rows() { strings "$work/hill.cmf" | grep -cE '^([^,]*,){2}101,[^,]*,[A-Z]?,'; }
+
+# The pause before the name typed on after a question's key, in turn.
+pause_for() { printf '0.%02d' $((($1 % 4) * 15)); }
 
 # The key names xdotool types for a text: its characters; "\t" as Tab.
 keys_for() {
@@ -232,15 +295,215 @@ try_road() {
     sleep 0.3
     got2="$(focused_text)"
   fi
-  # Boxes that start with a blank keep it before what was typed.
-  got="$(printf '%s' "$got" | sed 's/^ *//;s/ *$//')"
-  got2="$(printf '%s' "$got2" | sed 's/^ *//;s/ *$//')"
   if [ "$got" = "$want" ] && [ "$got2" = "$want2" ]; then
     kept=1
   else
     echo "  $road at $delay ms: typed '${text//$'\t'/<Tab>}', the box held '$got'${second:+ and '$got2'}"
   fi
   close_window "$title"
+}
+
+# A double click on the lot window's fourth owner row (empty in lot 101)
+# opens the record form; the first name typed at once must be whole in its
+# first box.
+# shellcheck disable=SC2046  # the key names split on purpose
+road_lotclick() {
+  kept=0
+  lot_window || { echo "  $road at $delay ms: the lot window never came"; return; }
+  timeout 5 xdotool windowactivate --sync "$lot" 2>/dev/null
+  sleep 0.3
+  xdotool mousemove --window "$lot" 70 128 click --repeat 2 1 \
+    key --clearmodifiers --delay "$delay" $(keys_for "Rec$t")
+  window_named ' Update Fields$' 100 >/dev/null || { echo "  $road at $delay ms: the record form never came"; return; }
+  sleep 2
+  local got
+  got="$(focused_text)"
+  if [ "$got" = "Rec$t" ]; then
+    kept=1
+  else
+    echo "  $road at $delay ms: typed 'Rec$t', the box held '$got'"
+  fi
+  close_window ' Update Fields$'
+}
+
+# The question roads. Each sets `kept` (1: the try held) and says a miss.
+
+# The record form of the lot window's third owner row, Alt+A and a name
+# typed on; no record may be added: the form stays, and once the question
+# is cancelled the saved database holds lot 101's records as before the
+# try. (Whether the question is still up is told: a key typed after it
+# was shown may answer it.)
+# shellcheck disable=SC2046  # the key names split on purpose
+road_recordadd() {
+  local pause before after
+  pause="$(pause_for "$t")"
+  kept=0
+  lot_window || { echo "  $road at $delay ms: the lot window never came"; return; }
+  timeout 5 xdotool windowactivate --sync "$lot" 2>/dev/null
+  save_database
+  before="$(lot_rows)"
+  # Daniel Hartwell's reservation, the owners' third row.
+  xdotool mousemove --window "$lot" 70 112 click --repeat 2 1
+  window_named ' Update Fields$' 100 >/dev/null || { echo "  $road at $delay ms: the record form never came"; return; }
+  sleep 1
+  xdotool key --clearmodifiers --delay "$delay" alt+a sleep "$pause" \
+    key --clearmodifiers --delay "$delay" $(keys_for "Kelly Young")
+  sleep 2.5
+  local asked=0 form=0
+  xdotool search --onlyvisible --name '^Sample Hill$' >/dev/null 2>&1 && asked=1
+  xdotool search --onlyvisible --name ' Update Fields$' >/dev/null 2>&1 && form=1
+  # Cancelled, and the form left as it is.
+  close_window '^Sample Hill$'
+  close_window ' Update Fields$'
+  close_others
+  timeout 5 xdotool windowactivate --sync "$lot" 2>/dev/null
+  save_database
+  after="$(lot_rows)"
+  if [ "$form" = 1 ] && [ "$after" = "$before" ]; then
+    kept=1
+  else
+    echo "  $road at $delay ms, $pause s after Alt+A: question up $asked, form up $form, lot 101's records $before then $after"
+  fi
+  [ "$asked" = 1 ] || asked_away=$((asked_away + 1))
+}
+
+# The cemetery information, a new sexton name typed at leisure, then Escape
+# and a name typed on: the question must wait over the window; answered
+# No, the saved database must not hold the new name.
+# shellcheck disable=SC2046  # the key names split on purpose
+road_cemeteryesc() {
+  local sexton="Quill${t}at${delay}ms"
+  kept=0
+  main_window
+  sleep 0.3
+  xdotool key --clearmodifiers alt+h Down Down Down Down Down Return
+  window_named ' CEMETERY INFORMATION$' 100 >/dev/null || { echo "  $road at $delay ms: the cemetery information never came"; return; }
+  sleep 1
+  xdotool key --clearmodifiers Tab
+  sleep 0.3
+  xdotool key --clearmodifiers $(keys_for "$sexton")
+  sleep 0.5
+  xdotool key --clearmodifiers --delay "$delay" Escape $(keys_for "Anne Nye")
+  sleep 2.5
+  local asked=0 window=0 saved
+  xdotool search --onlyvisible --name '^Sample Hill$' >/dev/null 2>&1 && asked=1
+  xdotool search --onlyvisible --name ' CEMETERY INFORMATION$' >/dev/null 2>&1 && window=1
+  # No (the question's Escape), then whatever is left.
+  close_window '^Sample Hill$'
+  close_window ' CEMETERY INFORMATION$'
+  close_others
+  main_window
+  save_database
+  saved="$(strings "$work/hill.cmf" | grep -c "$sexton")"
+  if [ "$asked" = 1 ] && [ "$window" = 1 ] && [ "$saved" = 0 ]; then
+    kept=1
+  else
+    echo "  $road at $delay ms: question up $asked, window up $window, '$sexton' saved $saved"
+  fi
+}
+
+# A backup of the database in $work/bk (for restorelist), made once, at
+# leisure.
+made_backup=""
+# shellcheck disable=SC2046  # the key names split on purpose
+make_backup() {
+  [ -n "$made_backup" ] && return 0
+  mkdir -p "$work/bk"
+  main_window
+  sleep 0.3
+  xdotool key --clearmodifiers alt+d b
+  window_named ' Backup$' 100 >/dev/null || return 1
+  sleep 1
+  xdotool key --clearmodifiers $(keys_for "$work/bk") Return
+  # "BACKUP COMPLETE", then the zip alert; then the backup window's Cancel.
+  for _ in 1 2; do
+    window_named '^Sample Hill$' 100 >/dev/null || break
+    sleep 0.5
+    close_window '^Sample Hill$'
+  done
+  close_window ' Backup$'
+  close_others
+  ls "$work"/bk/*/.plotward-backup >/dev/null 2>&1 && made_backup=1
+}
+
+# Alt+D R, the backup's folder and Return Return typed at once: the list of
+# backups must be up and the database file as it was.
+# shellcheck disable=SC2046  # the key names split on purpose
+road_restorelist() {
+  local before after
+  kept=0
+  make_backup || { echo "  $road: no backup could be made"; return; }
+  main_window
+  sleep 0.3
+  before="$(stat -c '%i %s %y' "$work/hill.cmf")"
+  xdotool key --clearmodifiers --delay "$delay" alt+d r $(keys_for "$work/bk") Return Return
+  local listed=0
+  window_named ' Restore$' 100 >/dev/null && sleep 2.5 &&
+    xdotool search --onlyvisible --name ' Restore$' >/dev/null 2>&1 && listed=1
+  after="$(stat -c '%i %s %y' "$work/hill.cmf")"
+  local others
+  others="$(shown_windows | grep -cvE ' Select Table Form$| Restore$')"
+  close_window ' Restore$'
+  close_others
+  if [ "$listed" = 1 ] && [ "$before" = "$after" ] && [ "$others" = 0 ]; then
+    kept=1
+  else
+    echo "  $road at $delay ms: list up $listed, other windows $others, database file ${before} then ${after}"
+  fi
+}
+
+# Plain letters typed at the main window, after a window its menus opened
+# by the keyboard has closed: no menu may open and no window come.
+# shellcheck disable=SC2046  # the key names split on purpose
+road_letters() {
+  local words=(e dn en edn) word
+  word="${words[$((t % ${#words[@]}))]}"
+  kept=0
+  main_window
+  sleep 0.3
+  xdotool key --clearmodifiers alt+h Down Down Down Down Down Return
+  window_named ' CEMETERY INFORMATION$' 100 >/dev/null || { echo "  $road at $delay ms: the cemetery information never came"; return; }
+  sleep 1
+  close_window ' CEMETERY INFORMATION$'
+  sleep 0.3
+  xdotool key --clearmodifiers Escape
+  sleep 0.5
+  # (The pointer away from the map, where it would show a tip.)
+  xdotool mousemove 1279 1023
+  xdotool key --clearmodifiers --delay "$delay" $(keys_for "$word")
+  sleep 2.5
+  local left
+  left="$(shown_windows | grep -v ' Select Table Form$' | cut -d' ' -f2- | tr '\n' '|')"
+  if [ -z "$left" ]; then
+    kept=1
+  else
+    echo "  $road at $delay ms: '$word' typed at the main window left up: ${left//plotward/(a menu)}"
+  fi
+}
+
+# Alt+D L and a word typed at once: no menu may come over the labels
+# window, and its Escape must close it.
+# shellcheck disable=SC2046  # the key names split on purpose
+road_labelsesc() {
+  kept=0
+  main_window
+  sleep 0.3
+  xdotool key --clearmodifiers --delay "$delay" alt+d l $(keys_for "Osgood$t")
+  window_named ' Print Labels$' 100 >/dev/null || { echo "  $road at $delay ms: the labels window never came"; return; }
+  sleep 2.5
+  local menu=0 closed=0
+  popup_up && menu=1
+  if [ "$menu" = 0 ]; then
+    timeout 5 xdotool windowactivate --sync "$(xdotool search --onlyvisible --name ' Print Labels$' | head -1)" 2>/dev/null
+    xdotool key --clearmodifiers Escape
+    window_gone ' Print Labels$' 30 && closed=1
+  fi
+  close_others
+  if [ "$menu" = 0 ] && [ "$closed" = 1 ]; then
+    kept=1
+  else
+    echo "  $road at $delay ms: a menu over the labels window $menu, closed by Escape $closed"
+  fi
 }
 
 failed=0
@@ -250,6 +513,7 @@ for road in "${roads[@]}"; do
   [ "$road" = ctrlf ] && delays="0 15 125"
   for delay in $delays; do
     whole=0
+    asked_away=0
     for t in $(seq "$tries"); do
       case "$road" in
         ctrlf)
@@ -322,6 +586,9 @@ for road in "${roads[@]}"; do
           sleep 0.5
           try_road menu "Down Return" "ftp$t.example" ' FTP$' "ftp$t.example"
           ;;
+        lotclick | recordadd | cemeteryesc | restorelist | letters | labelsesc)
+          "road_$road"
+          ;;
         *)
           echo "realx_ctrlf: no road '$road'" >&2
           exit 2
@@ -331,7 +598,11 @@ for road in "${roads[@]}"; do
       whole=$((whole + kept))
       kill -0 "$program" 2>/dev/null || { echo "realx_ctrlf: the program ended" >&2; cat "$work/plotward.log" >&2; exit 1; }
     done
-    line="$road at $delay ms a key: $whole of $tries whole"
+    case "$road" in
+      recordadd | cemeteryesc | restorelist | letters | labelsesc) line="$road at $delay ms a key: $whole of $tries held" ;;
+      *) line="$road at $delay ms a key: $whole of $tries whole" ;;
+    esac
+    [ "$road" = recordadd ] && line+=" (the question answered by a key typed on: $asked_away)"
     echo "$line"
     report+=("$line")
     [ "$whole" -eq "$tries" ] || failed=1

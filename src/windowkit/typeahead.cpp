@@ -24,11 +24,7 @@
 #include <utility>
 #include <vector>
 
-// Qt's window-system seam: every key the platform hands over (X's, or a
-// test's) passes here before Qt's modal blocking decides whether a window
-// may take it.
-#include <qpa/qwindowsysteminterface.h>
-#include <qpa/qwindowsysteminterface_p.h>
+#include "windowkit/keyseam.h"
 // X's key events, as Qt's X platform hands them to native event filters.
 #include <xcb/xcb.h>
 
@@ -147,6 +143,7 @@ class CommandKeyWatch final : public QObject {
   using QObject::QObject;
 
   bool armed = false;
+  bool routed = false;         // the keys typed toward another window can be sent on (keyseam.h)
   bool activating = false;     // a key sent on is activating its window
   unsigned windowsShown = 0;   // windows that take the keyboard, shown so far
   std::vector<Opened> opened;  // at most one per window shown
@@ -293,7 +290,7 @@ class CommandKeyWatch final : public QObject {
       case QEvent::Show:
         if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
           ++windowsShown;
-          if (armed) Open(static_cast<QWidget*>(watched));
+          if (armed && routed) Open(static_cast<QWidget*>(watched));
         }
         return false;
       case QEvent::Hide:
@@ -341,40 +338,28 @@ QPointer<CommandKeyWatch>& Watch() {
 
 // Sends each key typed toward a window that waits for one a key opened to
 // that window, before Qt decides whether the window typed at may take it.
-class KeyRedirect final : public QWindowSystemEventHandler {
- public:
-  bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
-    if (e->type == QWindowSystemInterfacePrivate::Key && Watch()) {
-      auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
-      if (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease) {
-        QWindow* to = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
-        QWindow* target = nullptr;
-        if (QWindow* instead = Watch()->Redirect(to)) {
-          key->window = instead;
-          key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
-          target = instead;
-        } else if (to && Watch()->OpenedAndShown(to)) {
-          // Typed at the window a key opened, which the window system gave
-          // the keyboard before Qt has heard so: the same as a key sent on.
-          target = to;
-        }
-        // The window takes the keys as the window that has the keyboard:
-        // Tab selects the box it moves to, its own shortcuts answer and
-        // those of the windows under it do not, and its focus box knows it
-        // has the focus (a file dialog whose name box thinks otherwise
-        // writes the names it selects over what was typed). The window
-        // manager's own activation, when it comes, finds it active already.
-        if (target && QGuiApplication::focusWindow() != target) {
-          Watch()->activating = true;
-          QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
-              target, Qt::ActiveWindowFocusReason);
-          if (Watch()) Watch()->activating = false;
-        }
-      }
-    }
-    return QWindowSystemEventHandler::sendEvent(e);
+QWindow* RedirectKey(QWindow* to) {
+  if (!Watch()) return nullptr;
+  QWindow* instead = Watch()->Redirect(to);
+  QWindow* target = instead;
+  if (!target && to && Watch()->OpenedAndShown(to)) {
+    // Typed at the window a key opened, which the window system gave
+    // the keyboard before Qt has heard so: the same as a key sent on.
+    target = to;
   }
-};
+  // The window takes the keys as the window that has the keyboard:
+  // Tab selects the box it moves to, its own shortcuts answer and
+  // those of the windows under it do not, and its focus box knows it
+  // has the focus (a file dialog whose name box thinks otherwise
+  // writes the names it selects over what was typed). The window
+  // manager's own activation, when it comes, finds it active already.
+  if (target && QGuiApplication::focusWindow() != target) {
+    Watch()->activating = true;
+    ActivateWindowNow(target);
+    if (Watch()) Watch()->activating = false;
+  }
+  return instead;
+}
 
 // X gives a key to the window that held the keyboard when it was typed: a
 // menu's keys go to the menu, which grabs the keyboard while it is shown,
@@ -413,10 +398,13 @@ void WatchCommandKeys() {
   if (!watch && qApp) {
     watch = new CommandKeyWatch(qApp);
     qApp->installEventFilter(watch);
-    // Both live as long as the program: Qt holds them to the end, past the
-    // point where their destructors could still reach Qt to let go.
-    static auto* redirect = new KeyRedirect;
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(redirect);
+    // Without the window-system seam (another Qt; its slot taken) the keys
+    // typed toward another window go where Qt sends them, and no window a
+    // key opens takes them (the log says why).
+    watch->routed = RouteWindowSystemKeys(RedirectKey);
+    if (!watch->routed) return;
+    // It lives as long as the program: Qt holds it to the end, past the
+    // point where its destructor could still reach Qt to let go.
     static auto* goneWindowKeys = new GoneWindowKeys;
     qApp->installNativeEventFilter(goneWindowKeys);
   }

@@ -59,7 +59,9 @@ namespace windowkit {
 // window that command opens; installed once, by the main window. It only
 // looks on: every event still goes to its receiver, through the receiver's
 // own filters, once, apart from the keys it sends on to the window a key
-// opened.
+// opened. Where Qt's window-system seam cannot be had (keyseam.h), no
+// window a key opens takes the keys typed toward another: they go where Qt
+// sends them.
 void WatchCommandKeys();
 // Whether a key's command is under way: from the key until the window it
 // opens is shown or the event loop has nothing left to do.
