@@ -15,7 +15,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 #endif
@@ -91,6 +93,20 @@ void ActivateWindowNow(QWindow* window) {
       window, Qt::ActiveWindowFocusReason);
 #else
   (void)window;
+#endif
+}
+
+unsigned WindowSystemTimeNow() {
+#ifdef WINDOWKIT_KEY_SEAM
+  if (std::strcmp(qVersion(), QT_VERSION_STR) != 0 || !qGuiApp) return 0;
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!native || !screen) return 0;
+  // Qt's X platform answers with the server's time (a property change's
+  // time, read back); other platforms have no such resource and answer null.
+  return unsigned(reinterpret_cast<quintptr>(native->nativeResourceForScreen("gettimestamp", screen)));
+#else
+  return 0;
 #endif
 }
 

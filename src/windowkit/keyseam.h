@@ -28,4 +28,9 @@ bool RouteWindowSystemKeys(KeyRoute route);
 // box told); from a route, for the key it passes on.
 void ActivateWindowNow(QWindow* window);
 
+// The window system's clock now, in the milliseconds its key events carry
+// (QInputEvent::timestamp(): X's server time); 0 where it keeps none (the
+// offscreen platform) or cannot say. Asks the X server: a round trip.
+unsigned WindowSystemTimeNow();
+
 }  // namespace windowkit

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <cstdint>
@@ -117,6 +118,49 @@ bool StrayLetterAtMenuBar(QObject* watched, const QEvent* e) {
   const auto* key = static_cast<const QKeyEvent*>(e);
   if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return false;
   return !key->text().isEmpty() && key->text().at(0).isPrint();
+}
+
+// When each window was last put on the screen, by the window system's
+// clock (the one its key events carry), and the last key it dropped, kept
+// on the window itself.
+constexpr const char* kShownAt = "plotwardShownAt";
+constexpr const char* kDroppedAt = "plotwardDroppedAt";
+ShowClock showClock = &WindowSystemTimeNow;
+// No one reads a question and answers it within half a second of its
+// coming up: a key typed that soon was typed on, for what was there before.
+constexpr std::int32_t kReadingMs = 500;
+// A key within this of the last one dropped carries on the same word.
+constexpr std::int32_t kWordGapMs = 350;
+
+void NoteExposed(QWindow* w) {
+  if (!w->isExposed()) {
+    w->setProperty(kShownAt, QVariant());
+    w->setProperty(kDroppedAt, QVariant());
+  } else if (!w->property(kShownAt).isValid()) {
+    if (const unsigned now = showClock()) w->setProperty(kShownAt, now);
+  }
+}
+
+// The clock wraps after 49 days: the sign of the difference orders two
+// stamps.
+std::int32_t Since(unsigned stamp, const QVariant& before) { return std::int32_t(stamp - before.toUInt()); }
+
+// A key the clerk typed before `w` was on the screen, or so soon after it
+// (or in the same run of keys as one such) that it was typed on, unread,
+// where the focus is no box that takes text (a question, a list, a
+// button): it answers nothing. The window system may still hand it to `w`
+// once `w` has the keyboard (typed on a busy desktop, it waited in the
+// queue). A window not yet on the screen takes no key either, where the
+// clock says when windows were shown.
+bool TypedBeforeRead(QWindow* w, const QKeyEvent* key) {
+  if (!w || TakesTypedKeys(w)) return false;
+  const QVariant at = w->property(kShownAt);
+  if (!at.isValid()) return showClock() != 0 && !w->isExposed();
+  const unsigned stamp = unsigned(key->timestamp());
+  const QVariant dropped = w->property(kDroppedAt);
+  if (Since(stamp, at) >= kReadingMs && (!dropped.isValid() || Since(stamp, dropped) >= kWordGapMs)) return false;
+  if (key->type() == QEvent::KeyPress) w->setProperty(kDroppedAt, stamp);
+  return true;
 }
 
 // The window a shortcut's owner lives in: an action's widget, a menu's
@@ -269,6 +313,16 @@ class CommandKeyWatch final : public QObject {
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
+        if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+          // A button's letter typed before its window was shown: the
+          // focus box claims it, so no shortcut fires, and the key itself
+          // is dropped at the window below.
+          const QWidget* at = static_cast<QWidget*>(watched)->window();
+          if (TypedBeforeRead(at->windowHandle(), static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+          }
+        }
         if (e->type() == QEvent::KeyPress && StrayLetterAtMenuBar(watched, e)) {
           // Qt left the menu bar the focus: it gives it up (the window's
           // keys go to the window itself, as at the start) and takes no
@@ -282,10 +336,16 @@ class CommandKeyWatch final : public QObject {
         // the keyboard): the user sees no window to take it.
         if (e->spontaneous() && e->type() != QEvent::ShortcutOverride && !static_cast<QWindow*>(watched)->isVisible())
           return true;
+        if (e->type() != QEvent::ShortcutOverride &&
+            TypedBeforeRead(static_cast<QWindow*>(watched), static_cast<QKeyEvent*>(e)))
+          return true;
         // Any key may open a window: a menu's letter, Return on a menu
         // item or in a list, a window's own key handler, Space on a button
         // (which clicks as the key comes up).
         Arm();
+        return false;
+      case QEvent::Expose:
+        if (watched->isWindowType()) NoteExposed(static_cast<QWindow*>(watched));
         return false;
       case QEvent::Show:
         if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
@@ -419,5 +479,7 @@ QWidget* WindowOpenedByKey() {
 }
 
 QWidget* ActiveModalWindow() { return QApplication::activeModalWidget(); }
+
+ShowClock SetShowClock(ShowClock clock) { return std::exchange(showClock, clock ? clock : &WindowSystemTimeNow); }
 
 }  // namespace windowkit

@@ -72,4 +72,12 @@ QWidget* WindowOpenedByKey();
 // The modal window the user sees on top (Qt's).
 QWidget* ActiveModalWindow();
 
+// The clock that times when each window was put on the screen, so that a
+// key typed before a question was there never answers it (keyseam.h's
+// WindowSystemTimeNow, which the window system's key events are stamped
+// by; a test gives its own, null gives that one back). Returns the one
+// before.
+using ShowClock = unsigned (*)();
+ShowClock SetShowClock(ShowClock clock);
+
 }  // namespace windowkit

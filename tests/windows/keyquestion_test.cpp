@@ -13,8 +13,10 @@
 #include <QAction>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -286,6 +288,51 @@ TEST_F(KeyQuestion, QtsOwnMessageBoxTakesNoKeyTypedBeforeItWasShown) {
   EXPECT_EQ(answers.size(), std::size(kTimings) * std::size(kTypedOn));
   // The keys went into no box either.
   EXPECT_EQ(name->text().toStdString(), "");
+}
+
+// On a busy desktop the window system may hand a question the keys typed
+// before it was on the screen once it has the keyboard: stamped earlier
+// than its showing, or too soon after to have read it, or in the same run
+// of keys as those, they answer nothing, letters, Space and Return alike,
+// and a button's letter fires no shortcut; a key typed after a pause, once
+// it is there, answers it. (The offscreen platform keeps no such clock: the test gives
+// one.)
+TEST_F(KeyQuestion, AKeyStampedBeforeTheQuestionWasShownAnswersNothing) {
+  static unsigned clockNow = 0;
+  const windowkit::ShowClock was = windowkit::SetShowClock([]() -> unsigned { return clockNow; });
+  clockNow = 5000;
+  QMessageBox box(QMessageBox::Question, "Question", "Throw the changes away?", QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  Activate(box);
+  QWindow* window = box.windowHandle();
+  ASSERT_NE(window, nullptr);
+  auto type = [&](unsigned stamp, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    press.setTimestamp(stamp);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    release.setTimestamp(stamp + 1);
+    QCoreApplication::sendEvent(window, &release);
+  };
+  type(4000, Qt::Key_Y, "y");
+  type(4500, Qt::Key_Space, " ");
+  type(4990, Qt::Key_Return, "\r");
+  type(4995, Qt::Key_Y, "y", Qt::AltModifier);
+  // Typed on after it came up, too soon to have read it, and the rest of
+  // that word with no pause.
+  type(5300, Qt::Key_Y, "y");
+  type(5600, Qt::Key_Return, "\r");
+  type(5900, Qt::Key_Y, "y");
+  QTest::qWait(300);  // a button's click shows its press a moment before it answers
+  EXPECT_TRUE(box.isVisible());
+  EXPECT_EQ(box.clickedButton(), nullptr);
+  // Typed after a pause, once it was there to read: it answers.
+  type(6300, Qt::Key_Y, "y");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }));
+  EXPECT_EQ(box.standardButton(box.clickedButton()), QMessageBox::Yes);
+  windowkit::SetShowClock(was);
 }
 
 // A window over a question (its help, say) closed by Escape, and keys
