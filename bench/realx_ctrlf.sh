@@ -367,6 +367,14 @@ road_recordadd() {
   [ "$asked" = 1 ] || asked_away=$((asked_away + 1))
 }
 
+# Opens the cemetery information from the Help menu at leisure; says so and
+# fails when it never comes.
+open_cemetery_information() {
+  xdotool key --clearmodifiers alt+h Down Down Down Down Down Return
+  window_named ' CEMETERY INFORMATION$' 100 >/dev/null || { echo "  $road at $delay ms: the cemetery information never came"; return 1; }
+  sleep 1
+}
+
 # The cemetery information, a new sexton name typed at leisure, then Escape
 # and a name typed on: the question must wait over the window; answered
 # No, the saved database must not hold the new name.
@@ -376,9 +384,7 @@ road_cemeteryesc() {
   kept=0
   main_window
   sleep 0.3
-  xdotool key --clearmodifiers alt+h Down Down Down Down Down Return
-  window_named ' CEMETERY INFORMATION$' 100 >/dev/null || { echo "  $road at $delay ms: the cemetery information never came"; return; }
-  sleep 1
+  open_cemetery_information || return
   xdotool key --clearmodifiers Tab
   sleep 0.3
   xdotool key --clearmodifiers $(keys_for "$sexton")
@@ -461,9 +467,7 @@ road_letters() {
   kept=0
   main_window
   sleep 0.3
-  xdotool key --clearmodifiers alt+h Down Down Down Down Down Return
-  window_named ' CEMETERY INFORMATION$' 100 >/dev/null || { echo "  $road at $delay ms: the cemetery information never came"; return; }
-  sleep 1
+  open_cemetery_information || return
   close_window ' CEMETERY INFORMATION$'
   sleep 0.3
   xdotool key --clearmodifiers Escape

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -20,6 +22,18 @@ inline void RemoveFolder(const std::string& folder) {
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+// A file's whole bytes; "" when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes a file whole, making the folders it stands in.
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A test's own folder, removed with everything in it when the test ends,

@@ -43,14 +43,8 @@ constexpr std::int64_t kDay = 24 * 3600;
 // Central Europe's zone as a POSIX rule (glibc reads it without tzdata).
 const std::string kEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 std::vector<std::string> FilesUnder(const std::string& root) {
   std::vector<std::string> out;
   if (!fs::exists(root)) return out;

@@ -90,6 +90,21 @@ const Timing kTimings[] = {
     {"once the question is shown", When::AfterShown, 0},
 };
 
+// A box a key answered wrongly may leave another up that nobody answers:
+// after 8 s it is closed, and counted, so the test fails and goes on.
+struct LeftUpGuard {
+  QTimer timer;
+  LeftUpGuard() {
+    QObject::connect(&timer, &QTimer::timeout, [] {
+      if (QWidget* m = QApplication::activeModalWidget()) {
+        ADD_FAILURE() << m->metaObject()->className() << " left up";
+        m->close();
+      }
+    });
+    timer.start(8000);
+  }
+};
+
 class KeyQuestion : public window_test::OpenedSampleTest {
  protected:
   static void Activate(QWidget& w) {
@@ -123,16 +138,7 @@ class KeyQuestion : public window_test::OpenedSampleTest {
       if (road.late && timing.when != When::AfterShown) continue;
       for (const TypedOn& typed : kTypedOn) {
         SCOPED_TRACE(std::string(road.name) + ", " + typed.name + " typed on " + timing.name);
-        // A box a key answered wrongly may leave another up that nobody
-        // answers: closed, and counted, so the test fails and goes on.
-        QTimer guard;
-        QObject::connect(&guard, &QTimer::timeout, [] {
-          if (QWidget* m = QApplication::activeModalWidget()) {
-            ADD_FAILURE() << m->metaObject()->className() << " left up";
-            m->close();
-          }
-        });
-        guard.start(8000);
+        LeftUpGuard guard;
         bool asked = false;
         road.open([&](QWidget* at) {
           TypeAheadKeyboard keys;
@@ -346,14 +352,7 @@ TEST_F(KeyQuestion, KeysTypedBehindAWindowClosedOverAQuestionAnswerNothing) {
   Activate(form);
   for (const TypedOn& typed : kTypedOn) {
     SCOPED_TRACE(std::string(typed.name) + " typed on");
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [] {
-      if (QWidget* m = QApplication::activeModalWidget()) {
-        ADD_FAILURE() << m->metaObject()->className() << " left up";
-        m->close();
-      }
-    });
-    guard.start(8000);
+    LeftUpGuard guard;
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     bool asked = false;
     QTimer::singleShot(0, [&] {
