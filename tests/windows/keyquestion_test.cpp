@@ -156,6 +156,10 @@ class KeyQuestion : public window_test::OpenedSampleTest {
             for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
             EXPECT_TRUE(box->isVisible()) << "a key typed before the question was shown answered it";
             road.nothingDone();
+            // The window system gives the question the keyboard (the
+            // offscreen platform may not, after a window hidden while it
+            // had it), and the clerk answers it.
+            box->activateWindow();
             TypeAheadKeyboard answer;
             answer.Press(Qt::Key_Escape).Send(box, 0);
             EXPECT_TRUE(box.isNull() || !box->isVisible());
