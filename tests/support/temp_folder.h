@@ -2,11 +2,13 @@
 // A folder of its own under /tmp for a test's files.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace test_support {
 
@@ -34,6 +36,18 @@ inline std::string ReadFile(const std::string& path) {
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The plain files under a folder, relative to it, sorted; none where it
+// is not there.
+inline std::vector<std::string> FilesUnder(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // A test's own folder, removed with everything in it when the test ends,

@@ -42,15 +42,7 @@ size_t Count(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
-// Plain files under a folder, relative, sorted.
-std::vector<std::string> FilesUnder(const std::string& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using test_support::FilesUnder;
 
 class SiteUploadTest : public ::testing::Test {
  public:

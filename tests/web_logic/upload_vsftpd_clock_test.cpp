@@ -45,14 +45,7 @@ const std::string kEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 using test_support::ReadFile;
 using test_support::WriteFile;
-std::vector<std::string> FilesUnder(const std::string& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using test_support::FilesUnder;
 std::vector<std::string> Names(const Files& files) {
   std::vector<std::string> out;
   for (const auto& [name, bytes] : files) out.push_back(name);
